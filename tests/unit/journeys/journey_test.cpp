@@ -97,8 +97,18 @@ bool opens_with(const std::string &pem, const std::string &passphrase)
     return key != nullptr;
 }
 
-/* Puts a fixed text in place of each key that the upgrade encrypted, which the passphrase must open. */
-std::string with_keys_hidden(std::string text, const std::string &passphrase)
+/* All text of a folder, to look up what an appliance brought along. */
+std::string all_text(const ApplianceRoot &root)
+{
+    std::string all;
+    for (const auto &[path, entry] : root.listing())
+        all += path.ends_with(".conf.gz") ? support::gunzip(entry.content) : entry.content;
+    return all;
+}
+
+/* Puts a fixed text in place of each key that the upgrade encrypted, which the passphrase must open. A key that was
+ * encrypted before stays. */
+std::string with_keys_hidden(std::string text, const std::string &before, const std::string &passphrase)
 {
     static const std::string begin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
     static const std::string end = "-----END ENCRYPTED PRIVATE KEY-----";
@@ -107,6 +117,10 @@ std::string with_keys_hidden(std::string text, const std::string &passphrase)
         if (stop == std::string::npos)
             break;
         std::string key = text.substr(at, stop + end.size() - at);
+        if (before.find(key) != std::string::npos) {
+            at = stop;
+            continue;
+        }
         EXPECT_TRUE(opens_with(key + "\n", passphrase)) << key;
         text.replace(at, key.size(), "(encrypted key)");
     }
@@ -114,7 +128,7 @@ std::string with_keys_hidden(std::string text, const std::string &passphrase)
 }
 
 /* The folder in the form in which it is stored. */
-Listing stored_form(const ApplianceRoot &root, const std::string &passphrase)
+Listing stored_form(const ApplianceRoot &root, const std::string &before, const std::string &passphrase)
 {
     Listing form;
     for (const auto &[path, entry] : root.listing()) {
@@ -126,7 +140,7 @@ Listing stored_form(const ApplianceRoot &root, const std::string &passphrase)
             stored.content = support::gunzip(entry.content);
             name = path.substr(0, path.size() - 3);
         }
-        stored.content = with_keys_hidden(stored.content, passphrase);
+        stored.content = with_keys_hidden(stored.content, before, passphrase);
         form[name] = stored;
     }
     return form;
@@ -197,9 +211,10 @@ public:
         if (root.exists("/data/etc/key.secret"))
             passphrase = first_line_of(root.read("/data/etc/key.secret"));
 
+        std::string          before = all_text(root);
         support::ChildResult child = upgrade(root);
         ASSERT_EQ(0, child.exit_code) << "signal " << child.signal << "\n" << child.err;
-        Listing form = stored_form(root, passphrase);
+        Listing form = stored_form(root, before, passphrase);
         if (getenv("MIGR_STORE_EXPECTED"))
             store(journey_, form);
         compare(journey_, form);
