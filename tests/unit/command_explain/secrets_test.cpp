@@ -1,0 +1,47 @@
+#include "secrets.h"
+
+#include "support/trees.h"
+
+using command::hide_secrets;
+using support::parse;
+using support::written;
+
+class Secrets : public support::TreeTest {
+protected:
+    static std::string hidden(const char *text)
+    {
+        EXPECT_EQ(0, parse(text));
+        hide_secrets(&migr_main.root);
+        return written(&migr_main.root);
+    }
+};
+
+TEST_F(Secrets, AreHiddenAtEveryDepth)
+{
+    std::string shown = hidden("config a\n set passwd one-secret\n edit 1\n  set private-key \"-----BEGIN PRIVATE KEY-----\n"
+                               "two-secret\n-----END PRIVATE KEY-----\"\n  config c\n   set smtp-password three-secret\n"
+                               "   edit f\n    set pass ENC four-secret\n   next\n  end\n next\n config d\n"
+                               "  set note \"-----BEGIN RSA PRIVATE KEY-----five-secret\"\n end\nend\n");
+    EXPECT_EQ(std::string::npos, shown.find("-secret")) << shown;
+    for (const char *name : {"set passwd (hidden ", "set private-key (hidden ", "set smtp-password (hidden ",
+                             "set pass (hidden ", "set note (hidden "})
+        EXPECT_NE(std::string::npos, shown.find(name)) << name;
+}
+
+TEST_F(Secrets, EverythingElseStays)
+{
+    const char text[] = "config a\n    set strong-password enable\n    set password-policy disable\n"
+                        "    set passive yes\n    set certificate x\n    edit password\n    next\nend\n";
+    EXPECT_EQ(text, hidden(text));
+}
+
+TEST_F(Secrets, EqualOnesHaveEqualMarks)
+{
+    std::string shown = hidden("config a\n set passwd x\nend\nconfig b\n set password x\nend\nconfig c\n set passwd y\nend\n");
+    auto mark = [&](const char *block) {
+        size_t at = shown.find("(hidden", shown.find(block));
+        return shown.substr(at, shown.find(')', at) - at);
+    };
+    EXPECT_EQ(mark("config a"), mark("config b"));
+    EXPECT_NE(mark("config a"), mark("config c"));
+}
