@@ -7,7 +7,7 @@ using support::parse;
 using support::written;
 
 class Secrets : public support::TreeTest {
-protected:
+  protected:
     static std::string hidden(const char *text)
     {
         EXPECT_EQ(0, parse(text));
@@ -18,10 +18,11 @@ protected:
 
 TEST_F(Secrets, AreHiddenAtEveryDepth)
 {
-    std::string shown = hidden("config a\n set passwd one-secret\n edit 1\n  set private-key \"-----BEGIN PRIVATE KEY-----\n"
-                               "two-secret\n-----END PRIVATE KEY-----\"\n  config c\n   set smtp-password three-secret\n"
-                               "   edit f\n    set pass ENC four-secret\n   next\n  end\n next\n config d\n"
-                               "  set note \"-----BEGIN RSA PRIVATE KEY-----five-secret\"\n end\nend\n");
+    std::string shown =
+        hidden("config a\n set passwd one-secret\n edit 1\n  set private-key \"-----BEGIN PRIVATE KEY-----\n"
+               "two-secret\n-----END PRIVATE KEY-----\"\n  config c\n   set smtp-password three-secret\n"
+               "   edit f\n    set pass ENC four-secret\n   next\n  end\n next\n config d\n"
+               "  set note \"-----BEGIN RSA PRIVATE KEY-----five-secret\"\n end\nend\n");
     EXPECT_EQ(std::string::npos, shown.find("-secret")) << shown;
     for (const char *name : {"set passwd (hidden ", "set private-key (hidden ", "set smtp-password (hidden ",
                              "set pass (hidden ", "set note (hidden "})
@@ -37,7 +38,8 @@ TEST_F(Secrets, EverythingElseStays)
 
 TEST_F(Secrets, EqualOnesHaveEqualMarks)
 {
-    std::string shown = hidden("config a\n set passwd x\nend\nconfig b\n set password x\nend\nconfig c\n set passwd y\nend\n");
+    std::string shown =
+        hidden("config a\n set passwd x\nend\nconfig b\n set password x\nend\nconfig c\n set passwd y\nend\n");
     auto mark = [&](const char *block) {
         size_t at = shown.find("(hidden", shown.find(block));
         return shown.substr(at, shown.find(')', at) - at);
