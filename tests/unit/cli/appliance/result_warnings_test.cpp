@@ -4,6 +4,7 @@
 #include "support/places.h"
 
 #include <gtest/gtest.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 using namespace support;
@@ -95,6 +96,25 @@ TEST_F(Warned, NotOfAnEncryptedKey)
     domain("6.00", "config system certificate local\nedit \"shop\"\nset private-key \"-----BEGIN ENCRYPTED PRIVATE "
                    "KEY-----\"\nnext\nend\n");
     expect_none();
+}
+
+/* A configuration of libcrypto's that lies there would leave no provider with a cipher. */
+TEST_F(Warned, NotOfAKeyThatIsEncryptedHere)
+{
+    constexpr char key[] = "-----BEGIN PRIVATE KEY-----\n"
+                           "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgRq1FkoebcuhGTvUF\n"
+                           "BGryQC6oLXEMJNuPX44DLf3gl2OhRANCAAQooeovAzVkCA/AZOgL5tktL4MZsXif\n"
+                           "zQomyATsTvo59/geyjuB2cQYf1VdJu7ukI7CbrrcB2aJWPB+uBrCf1eo\n"
+                           "-----END PRIVATE KEY-----\n";
+    domain("5.50", local_certificate);
+    box.write("/data/etc/key.secret", "a phrase\n");
+    box.write("/data/etc/cert/local/root/shop.key", key);
+    box.write("/data/etc/cert/local/root/shop.cer", "a certificate");
+    box.write(std::string(X509_get_default_cert_area()) + "/openssl.cnf",
+              "openssl_conf = all\n[all]\nproviders = those\n[those]\nnull = one\n[one]\nactivate = 1\n");
+    expect_none();
+    EXPECT_NE(box.read_gzip(std::string("/data/config/") + domain_name).find("BEGIN ENCRYPTED PRIVATE KEY"),
+              std::string::npos);
 }
 
 /* 6.10 takes these entries out of every file. */
